@@ -45,6 +45,13 @@ inline const QString kClosing = QStringLiteral("Closing Internet Connection..");
 inline const QString kParsing = QStringLiteral("Parsing IP Address Data..");
 inline const QString kCreatingPage = QStringLiteral("Creating HTML Page..");
 inline const QString kUploading = QStringLiteral("Uploading HTML Page..");
+// The address of a page as the texts and the log show it: as typed, but
+// with a password written into it ("http://user:password@host/") replaced
+// by "***".
+QString ShownUrl(const QString& url);
+// The password written into the address of a page, as typed (percent
+// escapes and all); empty when there is none.
+QString PasswordInUrl(const QString& url);
 inline QString UnableToConnectTo(const QString& where) { return QStringLiteral("Unable to Connect to ") + where; }
 inline QString ConnectingTo(const QString& where) { return QStringLiteral("Connecting to ") + where + QStringLiteral(".."); }
 }  // namespace update_text

@@ -240,6 +240,9 @@ private slots:
         QTest::newRow("missing directory") << upload(u"127.0.0.1"_s, u"none"_s) << "the server's last reply: 550 ";
         QTest::newRow("unknown host") << upload(u"nohost.invalid"_s, {}) << "Could not resolve host: nohost.invalid";
         QTest::newRow("refused port") << lookup(u"http://127.0.0.1:1/"_s) << "Connection refused";
+        // A password written into the page's address, percent-escaped or without a scheme, is shown as "***".
+        QTest::newRow("password in the address") << lookup(u"http://me:secret%40x@127.0.0.1:1/"_s) << "refused";
+        QTest::newRow("...without a scheme") << lookup(u"me:secret@127.0.0.1:1/"_s) << "refused";
         QTest::newRow("not parsed") << lookup(Echo("none")) << "HTTP status 404, 4 bytes; no start string \"<ip>\"";
         QTest::newRow("missing template") << FailingStep([this] { return CreatePageFile(Content(u"t"_s), Path()); })
                                           << u"/t: "_s + std::strerror(ENOENT);
@@ -250,8 +253,9 @@ private slots:
     {
         QFETCH(FailingStep, step);
         QFETCH(QString, because);
-        const QString detail = step().value_or(UpdateFailure()).detail;
-        QVERIFY2(detail.contains(because) && !detail.contains(u"secret"_s), qPrintable(detail));
+        const UpdateFailure failure = step().value_or(UpdateFailure());
+        QVERIFY2(failure.detail.contains(because), qPrintable(failure.detail));
+        QVERIFY2(!(failure.message + failure.detail).contains(u"secret"_s), qPrintable(failure.message + failure.detail));
     }
 
     // Each cycle logs one line per step at levels shown without logging rules, a failure with why; the state
