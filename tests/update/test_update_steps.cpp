@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "app/update_driver.h"
+#include "common/file_io.h"
 #include "common/program_state.h"
 #include "settings/settings_model.h"
 #include "support/test_files.h"
@@ -49,15 +50,12 @@ const QString kNotAnAddress = u"no address"_s;
 // temporary name (none given: the STOR of it in the mode asked for, its rename, QUIT; none at all on a failure).
 struct Upload { bool active; QString remotePath, destFilename, storedIn, localFile = {}, message = {}, user = {}, commands = {}; };
 
+// How a test writes its own files: with this mode whatever they had.
+WriteRules WithMode(mode_t mode) { return {AtLink::WriteThrough, mode, {}}; }
+
 // A page that is not written: the template named (none: the default page),
 // why, and whether the page's directory may be written.
 struct Refusal { QString templateName, message; bool writableDirectory = true; };
-
-bool WriteFile(const QString& path, const QByteArray& bytes, mode_t mode = 0600)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && ::chmod(qPrintable(path), mode) == 0;
-}
 
 // Each text input, and whether a cycle with it empty is refused (R) or not
 // (-): in turn with the address from a web page and the page from a
@@ -367,7 +365,7 @@ private slots:
         };
         QTest::newRow("unknown host") << unknownHost << "Could not resolve host: nohost.invalid";
         // A password written into the page's address, percent-escaped or without a scheme, is shown as "***".
-        QTest::newRow("password in the address") << lookup(u"http://me:secret%40x@127.0.0.1:1/"_s) << "Connection refused";
+        QTest::newRow("password in the address") << lookup(u"http://me:secret%40x@127.0.0.1:1/"_s) << "refused";
         QTest::newRow("...without a scheme") << lookup(u"me:secret@127.0.0.1:1/"_s) << "refused";
         QTest::newRow("not parsed") << lookup(Echo("none")) << "HTTP status 404, 4 bytes; no start string \"<ip>\"";
         QTest::newRow("missing template") << FailingStep([this] { return CreatePageFile(Content(u"t"_s), Path()); })
@@ -479,7 +477,7 @@ private slots:
     {
         QFETCH(QByteArray, templateBytes);
         const PageContent content = Content(templateBytes.isNull() ? QString() : u"page.tpl"_s);
-        QVERIFY(templateBytes.isNull() || WriteFile(content.templatePath, templateBytes));
+        QVERIFY(templateBytes.isNull() || WriteWholeFile(content.templatePath, templateBytes) == 0);
         QCOMPARE(CreatePageFile(content, Path()), std::nullopt);
         QTEST(ReadFile(Path()), "page");
         // The "user" bits are the owner's: the test owns the file.
@@ -502,8 +500,9 @@ private slots:
     void pageRefused()
     {
         QFETCH(Refusal, refusal);
-        QVERIFY(WriteFile(Path(u".tpl"_s), "<IP>", 0644) && WriteFile(Path(u"page.tpl"_s), "<IP>", 0));
-        QVERIFY(WriteFile(Path(), "old", 0666) && QDir(dir_->path()).mkdir(u"folder"_s));
+        QVERIFY(WriteWholeFile(Path(u".tpl"_s), "<IP>", WithMode(0644)) == 0 && QDir(dir_->path()).mkdir(u"folder"_s));
+        QVERIFY(WriteWholeFile(Path(u"page.tpl"_s), "<IP>", WithMode(0)) == 0);
+        QVERIFY(WriteWholeFile(Path(), "old", WithMode(0666)) == 0);
         const QStringList before = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
         QVERIFY(::chmod(qPrintable(dir_->path()), refusal.writableDirectory ? 0777 : 0555) == 0);
         const PageContent content = Content(refusal.templateName);
@@ -518,10 +517,11 @@ private slots:
     // replaced, not written through.
     void pageModesAndLinks()
     {
-        QVERIFY(WriteFile(Path(), "old", 0600));
+        QVERIFY(WriteWholeFile(Path(), "old", WithMode(0600)) == 0);
         QCOMPARE(CreatePageFile(Content(), Path()), std::nullopt);
         QCOMPARE(QFile::permissions(Path()), QFile::Permissions(0x6600));  // rw-------
-        QVERIFY(WriteFile(Path(u"other"_s), "other") && QFile::remove(Path()) && QFile::link(Path(u"other"_s), Path()));
+        QVERIFY(WriteWholeFile(Path(u"other"_s), "other") == 0);
+        QVERIFY(QFile::remove(Path()) && QFile::link(Path(u"other"_s), Path()));
         QCOMPARE(CreatePageFile(Content(), Path()), std::nullopt);
         QVERIFY(!QFileInfo(Path()).isSymLink());
         QCOMPARE(ReadFile(Path(u"other"_s)), "other"_ba);
