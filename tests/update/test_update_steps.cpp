@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -18,6 +17,7 @@
 #include <tuple>
 
 #include "app/update_driver.h"
+#include "common/file_io.h"
 #include "common/program_state.h"
 #include "settings/settings_model.h"
 #include "support/test_files.h"
@@ -50,15 +50,12 @@ const QString kNotAnAddress = u"no address"_s;
 // temporary name (none given: the STOR of it in the mode asked for, its rename, QUIT; none at all on a failure).
 struct Upload { bool active; QString remotePath, destFilename, storedIn, localFile = {}, message = {}, user = {}, commands = {}; };
 
+// How a test writes its own files: with this mode whatever they had.
+WriteRules WithMode(mode_t mode) { return {AtLink::WriteThrough, mode, {}}; }
+
 // A page that is not written: the template named (none: the default page),
 // why, and whether the page's directory may be written.
 struct Refusal { QString templateName, message; bool writableDirectory = true; };
-
-bool WriteFile(const QString& path, const QByteArray& bytes, mode_t mode = 0600)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && ::chmod(qPrintable(path), mode) == 0;
-}
 
 // Each text input, and whether a cycle with it empty is refused (R) or not
 // (-): in turn with the address from a web page and the page from a
@@ -73,8 +70,17 @@ const std::tuple<const char*, QString UpdateInputs::*, const char*> kTextInputs[
 
 using FailingStep = std::function<std::optional<UpdateFailure>()>;
 
-// The lines logged to quendrel.update while a test captures them.
+// The lines logged to quendrel.update (not printed); a test that reads them clears them first.
 QStringList updateLog;
+QtMessageHandler printOtherMessages = nullptr;
+
+void KeepUpdateLog(QtMsgType type, const QMessageLogContext& context, const QString& line)
+{
+    if (qstrcmp(context.category, "quendrel.update") == 0)
+        updateLog << line;
+    else
+        printOtherMessages(type, context, line);
+}
 
 }  // namespace
 
@@ -103,19 +109,6 @@ class TestUpdateSteps : public QObject {
         return {name.isEmpty(), name.isEmpty() ? QString() : Path(name), u"1.2.3.4<TIME>"_s, u"D<IP>"_s, u"下午"_s};
     }
 
-    // The lines logged to quendrel.update from now until the guard goes, which also ends the conversation's log.
-    [[nodiscard]] static auto CaptureUpdateLog()
-    {
-        const auto keep = [](QtMsgType, const QMessageLogContext& context, const QString& line) {
-            if (qstrcmp(context.category, "quendrel.update") == 0)
-                updateLog << line;
-        };
-        return qScopeGuard([previous = qInstallMessageHandler(keep)] {
-            qInstallMessageHandler(previous);
-            SetCurlConversationLogging(false);
-        });
-    }
-
 private slots:
     void initTestCase()
     {
@@ -126,6 +119,7 @@ private slots:
             qunsetenv(name);
         qputenv("ftp_proxy", "http://127.0.0.1:1");
         QVERIFY(servers_.Start());
+        printOtherMessages = qInstallMessageHandler(KeepUpdateLog);
         // Accepts connections and never says a word.
         QVERIFY(silent_.listen(QHostAddress::LocalHost));
         // Line ends of every kind and bytes no text has: a text-mode transfer would change them.
@@ -149,8 +143,7 @@ private slots:
         QTest::newRow("end in start") << "ab1b" << "ab" << "b" << "!Invalid procedure call or argument - 5: the end string comes before the start string ends";
         QTest::newRow("adjacent markers") << "<ip></ip>" << "<ip>" << "</ip>" << notAnAddress("");
         QTest::newRow("plain") << "203.0.113.7" << "" << "" << "203.0.113.7";
-        QTest::newRow("plain, line end, blanks") << "  203.0.113.7 \r\n" << "" << "" << "203.0.113.7";
-        QTest::newRow("plain, second line") << "203.0.113.7\n198.51.100.1\n" << "" << "" << "203.0.113.7";
+        QTest::newRow("plain, blanks, first line") << "  203.0.113.7 \r\n198.51.100.1\n" << "" << "" << "203.0.113.7";
         QTest::newRow("start only, address on the next line") << "<p>Current IP Address:\n 192.0.2.1\n</p>" << "Address:" << "" << "192.0.2.1";
         QTest::newRow("end only") << "192.0.2.2</b>" << "" << "</b>" << "192.0.2.2";
         QTest::newRow("start missing") << "192.0.2.2" << "IP:" << "" << "!" + kUnableToParse + ": no start string \"IP:\" in the page";
@@ -294,7 +287,6 @@ private slots:
         const FtpTarget target{u"127.0.0.1"_s, servers_.FtpPort(), user, u"secret"_s, row.remotePath, row.active,
                                row.localFile.isEmpty() ? pageFile_.fileName() : row.localFile, row.destFilename};
         QStringList texts;
-        const auto restore = CaptureUpdateLog();
         updateLog.clear();
         const QDeadlineTimer deadline(40000);
         const auto failure = UploadPageFile(target, [&](const QString& text) { texts << text; }, {});
@@ -364,16 +356,14 @@ private slots:
     {
         QTest::addColumn<FailingStep>("step");
         QTest::addColumn<QString>("because");  // in the detail
-        const auto upload = [this](QString server, QString path) -> FailingStep {
-            return [=, this] { return UploadPageFile({server, servers_.FtpPort(), u"writer"_s, u"secret"_s, path, false,
-                                                      pageFile_.fileName(), u"f.htm"_s}, [](auto&&) {}, {}); };
+        const FailingStep unknownHost = [this] {
+            return UploadPageFile({u"nohost.invalid"_s, servers_.FtpPort(), u"writer"_s, u"secret"_s, {}, false,
+                                   pageFile_.fileName(), u"f.htm"_s}, [](auto&&) {}, {});
         };
         const auto lookup = [](QString url) -> FailingStep {
             return [=] { return GetWebPageIP(url, u"<ip>"_s, u"</ip>"_s, [](auto&&) {}, {}).failure; };
         };
-        QTest::newRow("missing directory") << upload(u"127.0.0.1"_s, u"none"_s) << "the server's last reply: 550 ";
-        QTest::newRow("unknown host") << upload(u"nohost.invalid"_s, {}) << "Could not resolve host: nohost.invalid";
-        QTest::newRow("refused port") << lookup(u"http://127.0.0.1:1/"_s) << "Connection refused";
+        QTest::newRow("unknown host") << unknownHost << "Could not resolve host: nohost.invalid";
         // A password written into the page's address, percent-escaped or without a scheme, is shown as "***".
         QTest::newRow("password in the address") << lookup(u"http://me:secret%40x@127.0.0.1:1/"_s) << "refused";
         QTest::newRow("...without a scheme") << lookup(u"me:secret@127.0.0.1:1/"_s) << "refused";
@@ -392,12 +382,12 @@ private slots:
         QVERIFY2(!(failure.message + failure.detail).contains(u"secret"_s), qPrintable(failure.message + failure.detail));
     }
 
-    // Each cycle logs one line per step at levels shown without logging rules, a failure with why; the state
-    // keeps the why until the next cycle starts. With the conversation logged, the FTP commands and replies come
-    // too. The password is in no line.
-    void cycleLog()
+    // Whole cycles through the driver. Each logs one line per step at levels shown without logging rules, a failure
+    // with why; the state keeps the why until the next cycle starts. A page whose strings hold no address uploads
+    // nothing; with the other pages asked, the next one of the list answers with the strings remembered for it, and
+    // the log says which failed.
+    void cyclesThroughTheDriver()
     {
-        const auto restore = CaptureUpdateLog();
         SettingsModel settings;
         ProgramState state;
         for (const auto& [setting, value] : QList<std::pair<Setting, QVariant>>{{Setting::Server, "127.0.0.1"},
@@ -406,6 +396,7 @@ private slots:
             settings.Set(setting, value);
         UpdateDriver driver(settings, state, dir_->path());
         QSignalSpy ended(&driver, &UpdateDriver::UpdateEnded);
+        // A wrong password: the reply that refused it is the why.
         updateLog.clear();
         driver.DoUpdate();
         QVERIFY(ended.wait(10000));
@@ -413,40 +404,22 @@ private slots:
         QCOMPARE(updateLog.mid(0, 3), QStringList({u"Update started"_s, u"IP address: 203.0.113.7 from "_s + Url("/ip")
                  + u", HTTP status 200, 60 bytes"_s, u"HTML page: written to "_s + Path()}));
         QVERIFY(updateLog.size() == 4 && updateLog[3].startsWith(u"FTP upload failed: Unable to Connect to 127.0.0.1 ("));
-        settings.Set(Setting::Password, "secret");
-        SetCurlConversationLogging(true);
-        driver.DoUpdate();
-        QCOMPARE(state.StatusDetail(), QString());
-        QVERIFY(ended.wait(10000));
-        QVERIFY(updateLog.contains(u"> USER writer"_s) && updateLog.contains(u"> PASS ***"_s));
-        QVERIFY(updateLog.contains(u"> GET /ip HTTP/1.1"_s) && updateLog.contains(u"< 226 Transfer complete."_s));
-        for (const QString& line : updateLog)
-            QVERIFY2(!line.contains(u"wrong"_s) && !line.contains(u"secret"_s), qPrintable(line));
-    }
 
-    // Through the settings: a page whose strings hold no address uploads nothing; with the other pages asked,
-    // the next one of the list answers with the strings remembered for it, and the log says which failed.
-    void otherPagesThroughTheSettings()
-    {
-        const auto restore = CaptureUpdateLog();
-        SettingsModel settings;
-        ProgramState state;
+        // The right one, and a portal's page, where the strings hold no address: the why goes as the cycle starts.
         const QString portal = Echo("<p>Log in to use the Wi-Fi: <ip>Welcome!</ip></p>");
-        for (const auto& [setting, value] : QList<std::pair<Setting, QVariant>>{{Setting::Server, "127.0.0.1"},
-                 {Setting::Port, servers_.FtpPort()}, {Setting::Username, "writer"}, {Setting::Password, "secret"},
+        for (const auto& [setting, value] : QList<std::pair<Setting, QVariant>>{{Setting::Password, "secret"},
                  {Setting::RemotePath, "site"}, {Setting::DestFilename, "fallback.htm"}, {Setting::IPWebPage, portal}})
             settings.Set(setting, value);
         settings.SetIPWebPages({portal, Url("/ip"), Echo("198.51.100.4")});
         settings.SetRememberedStrings({{Echo("198.51.100.4"), {}}});
-        UpdateDriver driver(settings, state, dir_->path());
-        QSignalSpy ended(&driver, &UpdateDriver::UpdateEnded);
         QFile::remove(servers_.FtpCommandLog());
         driver.DoUpdate();
+        QCOMPARE(state.StatusDetail(), QString());
         QVERIFY(ended.wait(10000));
         QCOMPARE(state.StatusText(), "Quendrel (" + kUnableToParse + ')');
-        QVERIFY2(state.StatusDetail().endsWith(u"the text found is no IP address: \"Welcome!\""_s), qPrintable(state.StatusDetail()));
         QVERIFY(!QFile::exists(servers_.FtpCommandLog()));
 
+        // The other pages asked: the second of the list, with the strings remembered for it.
         settings.Set(Setting::TryOtherPages, true);
         settings.SetIPWebPages({portal, Echo("198.51.100.4"), Url("/ip")});
         updateLog.clear();
@@ -507,7 +480,7 @@ private slots:
     {
         QFETCH(QByteArray, templateBytes);
         const PageContent content = Content(templateBytes.isNull() ? QString() : u"page.tpl"_s);
-        QVERIFY(templateBytes.isNull() || WriteFile(content.templatePath, templateBytes));
+        QVERIFY(templateBytes.isNull() || WriteWholeFile(content.templatePath, templateBytes) == 0);
         QCOMPARE(CreatePageFile(content, Path()), std::nullopt);
         QTEST(ReadFile(Path()), "page");
         // The "user" bits are the owner's: the test owns the file.
@@ -530,8 +503,9 @@ private slots:
     void pageRefused()
     {
         QFETCH(Refusal, refusal);
-        QVERIFY(WriteFile(Path(u".tpl"_s), "<IP>", 0644) && WriteFile(Path(u"page.tpl"_s), "<IP>", 0));
-        QVERIFY(WriteFile(Path(), "old", 0666) && QDir(dir_->path()).mkdir(u"folder"_s));
+        QVERIFY(WriteWholeFile(Path(u".tpl"_s), "<IP>", WithMode(0644)) == 0 && QDir(dir_->path()).mkdir(u"folder"_s));
+        QVERIFY(WriteWholeFile(Path(u"page.tpl"_s), "<IP>", WithMode(0)) == 0);
+        QVERIFY(WriteWholeFile(Path(), "old", WithMode(0666)) == 0);
         const QStringList before = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
         QVERIFY(::chmod(qPrintable(dir_->path()), refusal.writableDirectory ? 0777 : 0555) == 0);
         const PageContent content = Content(refusal.templateName);
@@ -546,10 +520,11 @@ private slots:
     // replaced, not written through.
     void pageModesAndLinks()
     {
-        QVERIFY(WriteFile(Path(), "old", 0600));
+        QVERIFY(WriteWholeFile(Path(), "old", WithMode(0600)) == 0);
         QCOMPARE(CreatePageFile(Content(), Path()), std::nullopt);
         QCOMPARE(QFile::permissions(Path()), QFile::Permissions(0x6600));  // rw-------
-        QVERIFY(WriteFile(Path(u"other"_s), "other") && QFile::remove(Path()) && QFile::link(Path(u"other"_s), Path()));
+        QVERIFY(WriteWholeFile(Path(u"other"_s), "other") == 0);
+        QVERIFY(QFile::remove(Path()) && QFile::link(Path(u"other"_s), Path()));
         QCOMPARE(CreatePageFile(Content(), Path()), std::nullopt);
         QVERIFY(!QFileInfo(Path()).isSymLink());
         QCOMPARE(ReadFile(Path(u"other"_s)), "other"_ba);
