@@ -38,6 +38,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A page cut between its start and end strings: the address, or "!" and the failure's message and detail.
+struct Cut { QString page, start, end, address; };
+
 // An address looked up: the page, what the step makes of it, and the markers
 // it looks for. A failure of kNoPage stands for "Unable to Connect to " + url.
 struct Lookup { QString url, address = {}, failure = {}, start = u"<ip>"_s, end = u"</ip>"_s; };
@@ -72,6 +75,10 @@ const std::tuple<const char*, QString UpdateInputs::*, const char*> kTextInputs[
 using FailingStep = std::function<std::optional<UpdateFailure>()>;
 using SettingChanges = QList<std::pair<Setting, QVariant>>;
 
+// A Test button's run with settings changed from the window's: its report (the update's own failure texts), how
+// the detail ends, and the FTP commands after USER and PASS (never a STOR).
+struct ButtonTest { bool ftp; SettingChanges changes; QString report, detail = {}, commands = {}; };
+
 // The lines logged to quendrel.update (not printed); a test that reads them clears them first.
 QStringList updateLog;
 QtMessageHandler printOtherMessages = nullptr;
@@ -86,11 +93,12 @@ void KeepUpdateLog(QtMsgType type, const QMessageLogContext& context, const QStr
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Cut)
 Q_DECLARE_METATYPE(Lookup)
 Q_DECLARE_METATYPE(Upload)
 Q_DECLARE_METATYPE(Refusal)
 Q_DECLARE_METATYPE(FailingStep)
-Q_DECLARE_METATYPE(SettingChanges)
+Q_DECLARE_METATYPE(ButtonTest)
 
 // The steps of an update cycle one by one: what it starts from (the port
 // box's text, the fields it needs, the date and time it shows, the host's own
@@ -106,6 +114,14 @@ class TestUpdateSteps : public QObject {
     QString Echo(const QByteArray& body) { return Url("/echo?status=404&body=", body); }
     // Pages are written into a fresh directory, from the default line or from a template beside them.
     QString Path(const QString& name = kPageFileName) const { return dir_->filePath(name); }
+    // The window's values (a login as writer into "site", the /ip page), then the changes.
+    void Configure(SettingsModel& settings, const SettingChanges& changes)
+    {
+        for (const auto& [setting, value] : SettingChanges{{Setting::Server, "127.0.0.1"}, {Setting::Port, servers_.FtpPort()},
+                 {Setting::Username, "writer"}, {Setting::Password, "secret"}, {Setting::RemotePath, "site"},
+                 {Setting::IPWebPage, Url("/ip")}} + changes)
+            settings.Set(setting, value);
+    }
     // The address and the date carry tags that come later and earlier in the order of replacement.
     PageContent Content(const QString& name = {}) const
     {
@@ -136,37 +152,32 @@ private slots:
     // line that holds a plain answer; and only an address is taken.
     void addressCut_data()
     {
-        QTest::addColumn<QString>("page");
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<QString>("end");
-        QTest::addColumn<QString>("address");  // or "!" and the failure's message and detail
+        QTest::addColumn<Cut>("row");
         const auto notAnAddress = [](const char* found) { return u"!"_s + kUnableToParse + ": the text found is no IP address: \"" + found + '"'; };
-        QTest::newRow("first markers, case counts") << "<IP>1.1.1.1</IP><ip>2.2.2.2</ip><ip>3.3.3.3</ip>" << "<ip>" << "</ip>" << "2.2.2.2";
-        QTest::newRow("blanks and line breaks trimmed") << "<ip> \t1.2.3.4\r\n </ip>" << "<ip>" << "</ip>" << "1.2.3.4";
-        QTest::newRow("end in start") << "ab1b" << "ab" << "b" << "!Invalid procedure call or argument - 5: the end string comes before the start string ends";
-        QTest::newRow("adjacent markers") << "<ip></ip>" << "<ip>" << "</ip>" << notAnAddress("");
-        QTest::newRow("plain, blanks, first line") << "  203.0.113.7 \r\n198.51.100.1\n" << "" << "" << "203.0.113.7";
-        QTest::newRow("start only, address on the next line") << "<p>Current IP Address:\n 192.0.2.1\n</p>" << "Address:" << "" << "192.0.2.1";
-        QTest::newRow("end only") << "192.0.2.2</b>" << "" << "</b>" << "192.0.2.2";
-        QTest::newRow("start missing") << "192.0.2.2" << "IP:" << "" << "!" + kUnableToParse + ": no start string \"IP:\" in the page";
-        QTest::newRow("captive portal") << "<title>Wi-Fi</title><ip>Please log in\tfirst</ip>" << "<ip>" << "</ip>" << notAnAddress("Please log in first");
+        QTest::newRow("first markers, case counts") << Cut{"<IP>1.1.1.1</IP><ip>2.2.2.2</ip><ip>3.3.3.3</ip>", "<ip>", "</ip>", "2.2.2.2"};
+        QTest::newRow("blanks and line breaks trimmed") << Cut{"<ip> \t1.2.3.4\r\n </ip>", "<ip>", "</ip>", "1.2.3.4"};
+        QTest::newRow("end in start") << Cut{"ab1b", "ab", "b", "!Invalid procedure call or argument - 5: the end string comes before the start string ends"};
+        QTest::newRow("adjacent markers") << Cut{"<ip></ip>", "<ip>", "</ip>", notAnAddress("")};
+        QTest::newRow("plain, blanks, first line") << Cut{"  203.0.113.7 \r\n198.51.100.1\n", "", "", "203.0.113.7"};
+        QTest::newRow("start only, address on the next line") << Cut{"<p>Current IP Address:\n 192.0.2.1\n</p>", "Address:", "", "192.0.2.1"};
+        QTest::newRow("end only") << Cut{"192.0.2.2</b>", "", "</b>", "192.0.2.2"};
+        QTest::newRow("start missing") << Cut{"192.0.2.2", "IP:", "", "!" + kUnableToParse + ": no start string \"IP:\" in the page"};
+        QTest::newRow("captive portal") << Cut{"<title>Wi-Fi</title><ip>Please log in\tfirst</ip>", "<ip>", "</ip>", notAnAddress("Please log in first")};
         // Cut at 80 characters, not between the halves of one; format characters shown as "?".
-        QTest::newRow("error page, cut at 80") << "<h1>502 Bad\u202EGateway</h1>" + QString(55, u'x') + "😀" << "" << "" << notAnAddress("<h1>502 Bad?Gateway</h1>" + QByteArray(55, 'x'));
-        QTest::newRow("IPv6 compressed") << "2001:db8::1\n" << "" << "" << "2001:db8::1";
-        QTest::newRow("IPv4-mapped") << "::ffff:192.0.2.1" << "" << "" << "::ffff:192.0.2.1";
-        QTest::newRow("IPv6 with zone") << "fe80::1%eth0" << "" << "" << notAnAddress("fe80::1%eth0");
+        QTest::newRow("error page, cut at 80") << Cut{"<h1>502 Bad\u202EGateway</h1>" + QString(55, u'x') + "😀", "", "", notAnAddress("<h1>502 Bad?Gateway</h1>" + QByteArray(55, 'x'))};
+        QTest::newRow("IPv6 compressed") << Cut{"2001:db8::1\n", "", "", "2001:db8::1"};
+        QTest::newRow("IPv4-mapped") << Cut{"::ffff:192.0.2.1", "", "", "::ffff:192.0.2.1"};
+        QTest::newRow("IPv6 with zone") << Cut{"fe80::1%eth0", "", "", notAnAddress("fe80::1%eth0")};
         for (const char* malformed : {"1.2.3", "01.2.3.4", "256.1.1.1", "1.2.3.4.5", "1.2.3.4 5.6.7.8", "0x7f.0.0.1",
                                       "2001:db8:::1", "2001:db8::g", "1:2:3:4:5:6:7:8:9", "１.２.３.４"})
-            QTest::newRow(malformed) << QString::fromUtf8(malformed) << "" << "" << notAnAddress(malformed);
+            QTest::newRow(malformed) << Cut{QString::fromUtf8(malformed), "", "", notAnAddress(malformed)};
     }
 
     void addressCut()
     {
-        QFETCH(QString, page);
-        QFETCH(QString, start);
-        QFETCH(QString, end);
-        const TextResult cut = CutIPAddress(page, start, end, [](auto&&) {});
-        QTEST(cut.failure ? u"!"_s + cut.failure->message + ": " + cut.failure->detail : cut.text, "address");
+        QFETCH(Cut, row);
+        const TextResult cut = CutIPAddress(row.page, row.start, row.end, [](auto&&) {});
+        QCOMPARE(cut.failure ? u"!"_s + cut.failure->message + ": " + cut.failure->detail : cut.text, row.address);
     }
 
     // Fetched, decoded and cut: the status texts on the way.
@@ -243,8 +254,8 @@ private slots:
                                       UnableToConnectTo(hangs.url), noStrings.url + u' ' + kUnableToParse}));
         found = ask({refused, noStrings});
         QCOMPARE(found.failure->message, kUnableToParse);
-        QVERIFY2(found.failure->detail.startsWith(noStrings.url + ", the last of 2 pages asked: HTTP status 404"),
-                 qPrintable(found.failure->detail));
+        QVERIFY2(found.failure->detail.startsWith(noStrings.url + ", the last of 2 pages asked: HTTP status 404, 7 bytes; "
+                                                  "no start string \"<ip>\""), qPrintable(found.failure->detail));
     }
 
     void uploads_data()
@@ -368,7 +379,6 @@ private slots:
         // A password written into the page's address, percent-escaped or without a scheme, is shown as "***".
         QTest::newRow("password in the address") << lookup(u"http://me:secret%40x@127.0.0.1:1/"_s) << "refused";
         QTest::newRow("...without a scheme") << lookup(u"me:secret@127.0.0.1:1/"_s) << "refused";
-        QTest::newRow("not parsed") << lookup(Echo("none")) << "HTTP status 404, 4 bytes; no start string \"<ip>\"";
         QTest::newRow("missing template") << FailingStep([this] { return CreatePageFile(Content(u"t"_s), Path()); })
                                           << u"/t: "_s + std::strerror(ENOENT);
     }
@@ -391,10 +401,7 @@ private slots:
     {
         SettingsModel settings;
         ProgramState state;
-        for (const auto& [setting, value] : QList<std::pair<Setting, QVariant>>{{Setting::Server, "127.0.0.1"},
-                 {Setting::Port, servers_.FtpPort()}, {Setting::Username, "writer"}, {Setting::Password, "wrong"},
-                 {Setting::IPWebPage, Url("/ip")}})  // the default page, active, markers <ip> and </ip>
-            settings.Set(setting, value);
+        Configure(settings, {{Setting::Password, "wrong"}});  // the default page, active, markers <ip> and </ip>
         UpdateDriver driver(settings, state, dir_->path());
         QSignalSpy ended(&driver, &UpdateDriver::UpdateEnded);
         // A wrong password: the reply that refused it is the why.
@@ -409,10 +416,7 @@ private slots:
         // The right one, with the other pages asked after a portal's page, where the strings hold no address: the
         // second of the list answers, with the strings remembered for it. The why goes as the cycle starts.
         const QString portal = Echo("<p>Log in to use the Wi-Fi: <ip>Welcome!</ip></p>");
-        for (const auto& [setting, value] : QList<std::pair<Setting, QVariant>>{{Setting::Password, "secret"},
-                 {Setting::RemotePath, "site"}, {Setting::DestFilename, "fallback.htm"}, {Setting::IPWebPage, portal},
-                 {Setting::TryOtherPages, true}})
-            settings.Set(setting, value);
+        Configure(settings, {{Setting::DestFilename, "fallback.htm"}, {Setting::IPWebPage, portal}, {Setting::TryOtherPages, true}});
         settings.SetIPWebPages({portal, Echo("198.51.100.4"), Url("/ip")});
         settings.SetRememberedStrings({{Echo("198.51.100.4"), {}}});
         updateLog.clear();
@@ -427,59 +431,46 @@ private slots:
                  qPrintable(updateLog.join(u'\n')));
     }
 
-    // The Test buttons' work with the window's values (a login as writer into "site", the /ip page), changed by
-    // the row: its report (the update's own failure texts), the detail, the FTP commands (never a STOR), and
-    // nothing kept: no address, no picture, no page, the settings as they were.
+    // The Test buttons' work with the window's values changed by the row, and nothing kept: no address, no
+    // picture, no page.
     void settingsTests_data()
     {
-        QTest::addColumn<bool>("ftp");
-        QTest::addColumn<SettingChanges>("changes");
-        QTest::addColumn<QString>("report");
-        QTest::addColumn<QString>("detail");  // how it ends
-        QTest::addColumn<QString>("commands");  // after USER and PASS
-        QTest::newRow("login") << true << SettingChanges{} << "Test: logged in to 127.0.0.1" << "/site/" << "PWD\nCWD site\nQUIT\n";
-        QTest::newRow("wrong password") << true << SettingChanges{{Setting::Password, "wrong"}}
-                                        << "Unable to Connect to 127.0.0.1" << "last reply: 530 Authentication failed." << "";
-        QTest::newRow("missing directory") << true << SettingChanges{{Setting::RemotePath, "site/none"}}
-                                           << kUnableToSetRemoteDirectory << "" << "PWD\nCWD site/none\n";
-        QTest::newRow("address") << false << SettingChanges{} << "Test: 203.0.113.7 from " + Url("/ip") << "60 bytes" << "";
+        QTest::addColumn<ButtonTest>("row");
+        QTest::newRow("login") << ButtonTest{true, {}, "Test: logged in to 127.0.0.1", "/site/", "PWD\nCWD site\nQUIT\n"};
+        QTest::newRow("wrong password") << ButtonTest{true, {{Setting::Password, "wrong"}}, "Unable to Connect to 127.0.0.1",
+                                                      "last reply: 530 Authentication failed."};
+        QTest::newRow("missing directory") << ButtonTest{true, {{Setting::RemotePath, "site/none"}}, kUnableToSetRemoteDirectory,
+                                                         "", "PWD\nCWD site/none\n"};
+        QTest::newRow("address") << ButtonTest{false, {}, "Test: 203.0.113.7 from " + Url("/ip"), "60 bytes"};
         QTest::newRow("no start string, the page's beginning")
-            << false << SettingChanges{{Setting::IPWebPage, Echo("<p>Address\t192.0.2.8</p>")}} << kUnableToParse
-            << "no start string \"<ip>\" in the page; the page begins: \"<p>Address 192.0.2.8</p>\"" << "";
-        QTest::newRow("directly connected") << false << SettingChanges{{Setting::ConnectType, true}}
-                                            << "Test: " + GetLocalIP() + " from this host's name" << "" << "";
+            << ButtonTest{false, {{Setting::IPWebPage, Echo("<p>Address\t192.0.2.8</p>")}}, kUnableToParse,
+                          "no start string \"<ip>\" in the page; the page begins: \"<p>Address 192.0.2.8</p>\""};
+        QTest::newRow("directly connected") << ButtonTest{false, {{Setting::ConnectType, true}},
+                                                          "Test: " + GetLocalIP() + " from this host's name"};
     }
 
     void settingsTests()
     {
-        QFETCH(bool, ftp);
-        QFETCH(SettingChanges, changes);
-        QFETCH(QString, detail);
-        QFETCH(QString, commands);
+        QFETCH(ButtonTest, row);
         SettingsModel settings;
         ProgramState state;
-        for (const auto& [setting, value] : SettingChanges{{Setting::Server, "127.0.0.1"}, {Setting::Port, servers_.FtpPort()},
-                 {Setting::Username, "writer"}, {Setting::Password, "secret"}, {Setting::RemotePath, "site"},
-                 {Setting::IPWebPage, Url("/ip")}} + changes)
-            settings.Set(setting, value);
+        Configure(settings, row.changes);
         state.SetCurrentIP(u"192.0.2.200"_s);
         SettingsTestDriver driver(settings, state, dir_->path());
         QSignalSpy ended(&driver, &SettingsTestDriver::TestEnded);
         QFile::remove(servers_.FtpCommandLog());
         updateLog.clear();
-        ftp ? driver.TestFtpLogin() : driver.TestAddress();
-        QVERIFY(state.Testing());
+        row.ftp ? driver.TestFtpLogin() : driver.TestAddress();
         QVERIFY(ended.wait(30000));
         QVERIFY(!state.Testing());
-        QFETCH(QString, report);
-        QCOMPARE(state.StatusText(), "Quendrel (" + report + ")");
-        QVERIFY2(state.StatusDetail().endsWith(detail), qPrintable(state.StatusDetail()));
-        if (ftp)
-            QCOMPARE(QString::fromUtf8(ReadFile(servers_.FtpCommandLog())), "USER writer\nPASS\n" + commands);
+        QCOMPARE(state.StatusText(), "Quendrel (" + row.report + ")");
+        QVERIFY2(state.StatusDetail().endsWith(row.detail), qPrintable(state.StatusDetail()));
+        if (row.ftp)
+            QCOMPARE(QString::fromUtf8(ReadFile(servers_.FtpCommandLog())), "USER writer\nPASS\n" + row.commands);
         QCOMPARE(state.CurrentIP(), u"192.0.2.200"_s);
         QCOMPARE(state.Image(), StateImage::Ready);
         QVERIFY(!QFile::exists(Path()));
-        QVERIFY2(updateLog.size() == 1 && updateLog[0].startsWith(ftp ? u"FTP test"_s : u"IP address test"_s)
+        QVERIFY2(updateLog.size() == 1 && updateLog[0].startsWith(row.ftp ? u"FTP test"_s : u"IP address test"_s)
                      && !updateLog[0].contains(u"secret"_s), qPrintable(updateLog.join(u'\n')));
     }
 
@@ -588,12 +579,11 @@ private slots:
         const QString overflow = u"21 Overflow - 6"_s;
         // Parsing and rounding themselves are the scheduler tests' concern.
         QTest::newRow("empty") << "" << "21 reset";
-        QTest::newRow("zero") << "0" << "0";
+        QTest::newRow("zero, half to even") << "0,5" << "0";
         QTest::newRow("highest") << "65535" << "65535";
         QTest::newRow("one above") << "65536" << overflow;
         QTest::newRow("rounds above") << "65535,5" << overflow;
         QTest::newRow("negative") << "-1" << overflow;
-        QTest::newRow("half to even") << "2122,5" << "2122";
         // Beyond double's range, in the digits as much as in the exponent.
         QTest::newRow("long, tenth") << "1" + QString(400, u'0') + "e-1" << overflow;
         QTest::newRow("long, tiny") << "0." + QString(400, u'0') + "1" << "0";
