@@ -54,6 +54,13 @@ const QString kNotAnAddress = u"no address"_s;
 // temporary name (none given: the STOR of it in the mode asked for, its rename, QUIT; none at all on a failure).
 struct Upload { bool active; QString remotePath, destFilename, storedIn, localFile = {}, message = {}, user = {}, commands = {}; };
 
+// An upload that waits at the server: the user (none: the silent port, which never greets) and the last command
+// the server gets.
+struct Stall { QString user; QByteArray last; };
+
+// A step that fails, and a part of the detail that says why.
+struct Failing { std::function<std::optional<UpdateFailure>()> step; QString because; };
+
 // How a test writes its own files: with this mode whatever they had.
 WriteRules WithMode(mode_t mode) { return {AtLink::WriteThrough, mode, {}}; }
 
@@ -72,7 +79,6 @@ const std::tuple<const char*, QString UpdateInputs::*, const char*> kTextInputs[
     {"server", &UpdateInputs::server, "RRRR"},           {"username", &UpdateInputs::username, "RRRR"},
     {"password", &UpdateInputs::password, "RRRR"}};
 
-using FailingStep = std::function<std::optional<UpdateFailure>()>;
 using SettingChanges = QList<std::pair<Setting, QVariant>>;
 
 // A Test button's run with settings changed from the window's: its report (the update's own failure texts), how
@@ -322,13 +328,12 @@ private slots:
 
     void stopEndsAWait_data()
     {
-        QTest::addColumn<QString>("user");  // none: the silent port, which never greets
-        QTest::addColumn<QByteArray>("last");  // the last command the server gets
-        QTest::newRow("greeting") << QString() << QByteArray();
+        QTest::addColumn<Stall>("row");
+        QTest::newRow("greeting") << Stall{};
         for (const char* command : {"PASS", "CWD", "EPSV", "STOR", "RNTO"})
-            QTest::newRow(command) << u"quiet-"_s + command << QByteArray(command);
-        QTest::newRow("data connection") << u"blackhole"_s << "EPSV"_ba;
-        QTest::newRow("QUIT") << u"mute"_s << "QUIT"_ba;
+            QTest::newRow(command) << Stall{u"quiet-"_s + command, command};
+        QTest::newRow("data connection") << Stall{"blackhole", "EPSV"};
+        QTest::newRow("QUIT") << Stall{"mute", "QUIT"};
     }
 
     // A server that never greets, one that stops answering after each command, one whose data connection never
@@ -336,45 +341,42 @@ private slots:
     // there; it cuts the connection, and the server hears nothing more (no QUIT).
     void stopEndsAWait()
     {
-        QFETCH(QString, user);
-        QFETCH(QByteArray, last);
-        const FtpTarget target{u"127.0.0.1"_s, user.isEmpty() ? silent_.serverPort() : servers_.FtpPort(), user,
+        QFETCH(Stall, row);
+        const FtpTarget target{u"127.0.0.1"_s, row.user.isEmpty() ? silent_.serverPort() : servers_.FtpPort(), row.user,
                                u"secret"_s, u"site"_s, false, pageFile_.fileName(), u"waits.htm"_s};
         QFile::remove(servers_.FtpCommandLog());
         const auto heard = [&] { return ReadFile(servers_.FtpCommandLog()).split('\n'); };
         std::optional<UpdateFailure> failure;
         std::jthread worker([&](std::stop_token stop) { failure = UploadPageFile(target, [](auto&&) {}, stop); });
-        QTRY_VERIFY(user.isEmpty() ? silent_.hasPendingConnections() : heard().value(heard().size() - 2).startsWith(last));
+        QTRY_VERIFY(row.user.isEmpty() ? silent_.hasPendingConnections() : heard().value(heard().size() - 2).startsWith(row.last));
         const QDeadlineTimer deadline(5000);
         worker.request_stop();
         worker.join();
         QVERIFY(!deadline.hasExpired() && failure && failure->cancelled);
-        const bool quiet = user.startsWith(u"quiet-"_s);  // its log ends when the connection does
+        const bool quiet = row.user.startsWith(u"quiet-"_s);  // its log ends when the connection does
         QTRY_VERIFY(!quiet || heard().contains("(closed)"));
-        QVERIFY2(!quiet || heard().value(heard().size() - 3).startsWith(last), heard().join('|').constData());
+        QVERIFY2(!quiet || heard().value(heard().size() - 3).startsWith(row.last), heard().join('|').constData());
     }
 
     void failureDetails_data()
     {
-        QTest::addColumn<FailingStep>("step");
-        QTest::addColumn<QString>("because");  // in the detail
-        const auto lookup = [](QString url) -> FailingStep {
-            return [=] { return GetWebPageIP(url, u"<ip>"_s, u"</ip>"_s, [](auto&&) {}, {}).failure; };
+        QTest::addColumn<Failing>("row");
+        const auto lookup = [](QString url, const char* because) -> Failing {
+            return {[=] { return GetWebPageIP(url, u"<ip>"_s, u"</ip>"_s, [](auto&&) {}, {}).failure; }, because};
         };
         // A password written into the page's address, percent-escaped or without a scheme, is shown as "***".
-        QTest::newRow("password in the address") << lookup(u"http://me:secret%40x@127.0.0.1:1/"_s) << "127.0.0.1 port 1";
-        QTest::newRow("...without a scheme") << lookup(u"me:secret@127.0.0.1:1/"_s) << "127.0.0.1 port 1";
-        QTest::newRow("missing template") << FailingStep([this] { return CreatePageFile(Content(u"t"_s), Path()); })
-                                          << u"/t: "_s + std::strerror(ENOENT);
+        QTest::newRow("password in the address") << lookup(u"http://me:secret%40x@127.0.0.1:1/"_s, "127.0.0.1 port 1");
+        QTest::newRow("...without a scheme") << lookup(u"me:secret@127.0.0.1:1/"_s, "127.0.0.1 port 1");
+        QTest::newRow("missing template") << Failing{[this] { return CreatePageFile(Content(u"t"_s), Path()); },
+                                                     u"/t: "_s + std::strerror(ENOENT)};
     }
 
     // Why a step failed, in the words of what refused it; never with the password.
     void failureDetails()
     {
-        QFETCH(FailingStep, step);
-        QFETCH(QString, because);
-        const UpdateFailure failure = step().value_or(UpdateFailure());
-        QVERIFY2(failure.detail.contains(because), qPrintable(failure.detail));
+        QFETCH(Failing, row);
+        const UpdateFailure failure = row.step().value_or(UpdateFailure());
+        QVERIFY2(failure.detail.contains(row.because), qPrintable(failure.detail));
         QVERIFY2(!(failure.message + failure.detail).contains(u"secret"_s), qPrintable(failure.message + failure.detail));
     }
 
